@@ -1,0 +1,302 @@
+#include "certificates.h"
+#include "deviceundertest.h"
+#include "rawtlsserver.h"
+
+#include <algorithm>
+
+/// The bytes of each request as the server receives them.
+class TestWire : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void list_isAGetWithoutBodyOrQuery();
+    void registration_data();
+    void registration();
+    void update_data();
+    void update();
+    void deletion_data();
+    void deletion();
+    void authorization_data();
+    void authorization();
+    void oddRemoteId_isSentAsItIs();
+};
+
+namespace
+{
+// base64 of ":k3y-0f/th3+dev1ce"
+const QByteArray authorizationLine = "Authorization: Basic OmszeS0wZi90aDMrZGV2MWNl";
+
+QByteArray answerWith(const QByteArray &json)
+{
+    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
+}
+
+// A server that answers everything at once: an empty list, a registration, anything.
+class Server : public RawTlsServer
+{
+public:
+    Server()
+    {
+        setAnswer(answerWith(R"({"app_id":"a1","status":"ok","apps":[]})"));
+        if (!start(Certificates::shared().serverCertificate(), Certificates::shared().serverKey())) {
+            qFatal("no server to test with");
+        }
+    }
+};
+
+QByteArray headOf(const QByteArray &request)
+{
+    return request.left(request.indexOf("\r\n\r\n"));
+}
+
+QByteArray bodyOf(const QByteArray &request)
+{
+    return request.mid(request.indexOf("\r\n\r\n") + 4);
+}
+
+// The head's lines without the one that names what the transfer library can decode, sorted behind the first.
+QList<QByteArray> headLines(const QByteArray &request)
+{
+    QList<QByteArray> lines = headOf(request).replace("\r\n", "\n").split('\n');
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const QByteArray &line) { return line.startsWith("Accept-Encoding: "); }),
+                lines.end());
+    std::sort(lines.begin() + 1, lines.end());
+    return lines;
+}
+
+QList<QByteArray> expectedHead(const QByteArray &method, const QString &host, const QByteArray &body)
+{
+    return {method + " /api/v1/qwixt/apps HTTP/1.1",
+            "Accept: application/json",
+            authorizationLine,
+            "Content-Length: " + QByteArray::number(body.size()),
+            "Content-Type: application/x-www-form-urlencoded",
+            "Host: " + host.toLatin1()};
+}
+
+const QByteArray manyBytes = QByteArray(100 * 1024, 'x');
+} // namespace
+
+void TestWire::list_isAGetWithoutBodyOrQuery()
+{
+    DeviceUnderTest device;
+    const Server server;
+    device.useServer(server.host());
+
+    QVERIFY(device.startAll());
+
+    const QByteArray request = server.requests().value(0);
+    QCOMPARE(headLines(request),
+             QList<QByteArray>({"GET /api/v1/qwixt/apps HTTP/1.1", "Accept: application/json",
+                                authorizationLine, "Host: " + server.host().toLatin1()}));
+    QCOMPARE(bodyOf(request), QByteArray());
+    QVERIFY(headOf(request).contains("\r\nAccept-Encoding: "));
+    QVERIFY(headOf(request).contains("gzip"));
+}
+
+void TestWire::registration_data()
+{
+    QTest::addColumn<QString>("uuid");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("ascii") << "u1"_text
+                           << "Clock"_text
+                           << "t"_text << QByteArray("id=d9&identifier=u1&name=Clock&type=t");
+    QTest::newRow("utf-8") << "ü1"_text
+                           << "Часы ⏰"_text
+                           << "日本"_text
+                           << QByteArray("id=d9&identifier=\xc3\xbc"
+                                         "1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b \xe2\x8f\xb0&type="
+                                         "\xe6\x97\xa5\xe6\x9c\xac");
+    QTest::newRow("beyond the first plane")
+        << "u1"_text
+        << "\xf0\x9f\x95\x90"_text
+        << "t"_text << QByteArray("id=d9&identifier=u1&name=\xf0\x9f\x95\x90&type=t");
+    QTest::newRow("all empty") << ""_text
+                               << ""_text
+                               << ""_text << QByteArray("id=d9&identifier=&name=&type=");
+    QTest::newRow("separators") << "a&b"_text
+                                << "c=d&e=f"_text
+                                << "&="_text << QByteArray("id=d9&identifier=a&b&name=c=d&e=f&type=&=");
+    QTest::newRow("percent and plus") << "100%"_text
+                                      << "a%20b+c"_text
+                                      << "%"_text << QByteArray("id=d9&identifier=100%&name=a%20b+c&type=%");
+    QTest::newRow("blanks") << " "_text
+                            << " two  blanks "_text
+                            << "a b"_text << QByteArray("id=d9&identifier= &name= two  blanks &type=a b");
+    QTest::newRow("line ends") << "a\nb"_text
+                               << "a\r\nb\r\n\r\nc"_text
+                               << "\n"_text
+                               << QByteArray("id=d9&identifier=a\nb&name=a\r\nb\r\n\r\nc&type=\n");
+    QTest::newRow("control characters and quotes")
+        << "\x01\x1b\x7f"_text
+        << "\t\"'\\<>"_text
+        << "#?/@"_text << QByteArray("id=d9&identifier=\x01\x1b\x7f&name=\t\"'\\<>&type=#?/@");
+    QTest::newRow("100 KB") << "u1"_text << QString::fromLatin1(manyBytes) << "t"_text
+                            << "id=d9&identifier=u1&name=" + manyBytes + "&type=t";
+    QTest::newRow("100 KB of two-byte letters")
+        << "u1"_text
+        << "é"_text.repeated(50 * 1024) << "t"_text
+        << "id=d9&identifier=u1&name=" + QByteArray("\xc3\xa9").repeated(50 * 1024) + "&type=t";
+}
+
+void TestWire::registration()
+{
+    QFETCH(QString, uuid);
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, body);
+    DeviceUnderTest device;
+    const Server server;
+    device.useServer(server.host());
+    QVERIFY(device.startAll());
+
+    QVERIFY(device.registerApplication(uuid, name, type));
+
+    EVENTUALLY_EQUAL(server.requests().size(), 2);
+    const QByteArray request = server.requests().at(1);
+    QCOMPARE(headLines(request), expectedHead("POST", server.host(), body));
+    QCOMPARE(bodyOf(request), body);
+    EVENTUALLY_EQUAL(device.announced().value(1),
+                     QStringLiteral("applicationRegistered(%1, a1, %2)").arg(uuid, type));
+}
+
+void TestWire::update_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("ascii") << "a1"_text
+                           << "Clock"_text
+                           << "t"_text << QByteArray("app_id=a1&name=Clock&type=t");
+    QTest::newRow("utf-8") << "a1"_text
+                           << "Часы"_text
+                           << "ü"_text
+                           << QByteArray("app_id=a1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b&type=\xc3\xbc");
+    QTest::newRow("empty") << "a1"_text
+                           << ""_text
+                           << ""_text << QByteArray("app_id=a1&name=&type=");
+    QTest::newRow("odd") << "a1"_text
+                         << "a&b=c%20 d\ne"_text
+                         << "+&"_text << QByteArray("app_id=a1&name=a&b=c%20 d\ne&type=+&");
+    QTest::newRow("odd id") << "7&x=% y"_text
+                            << "Clock"_text
+                            << "t"_text << QByteArray("app_id=7&x=% y&name=Clock&type=t");
+    QTest::newRow("100 KB") << "a1"_text << QString::fromLatin1(manyBytes) << "t"_text
+                            << "app_id=a1&name=" + manyBytes + "&type=t";
+}
+
+void TestWire::update()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, body);
+    DeviceUnderTest device;
+    Server server;
+    server.setAnswer(answerWith(
+        QByteArray(R"({"apps":[{"device_id":"d9","app_id":"APP","identifier":"u1","name":"N","type":"T"}]})")
+            .replace("APP", appId.toUtf8())));
+    device.useServer(server.host());
+    QVERIFY(device.startAll());
+
+    QVERIFY(device.updateApplication(appId, "u1"_text, name, type));
+
+    EVENTUALLY_EQUAL(server.requests().size(), 2);
+    const QByteArray request = server.requests().at(1);
+    QCOMPARE(headLines(request), expectedHead("PUT", server.host(), body));
+    QCOMPARE(bodyOf(request), body);
+}
+
+void TestWire::deletion_data()
+{
+    QTest::addColumn<QString>("appId");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QByteArray>("body");
+
+    QTest::newRow("ascii") << "a1"_text
+                           << "t"_text << QByteArray("app_id=a1&type=t");
+    QTest::newRow("utf-8") << "ä1"_text
+                           << "ü"_text
+                           << QByteArray("app_id=\xc3\xa4"
+                                         "1&type=\xc3\xbc");
+    QTest::newRow("empty") << ""_text
+                           << ""_text << QByteArray("app_id=&type=");
+    QTest::newRow("odd") << "a&b=c%20 d\ne"_text
+                         << "&"_text << QByteArray("app_id=a&b=c%20 d\ne&type=&");
+    QTest::newRow("100 KB") << QString::fromLatin1(manyBytes) << "t"_text
+                            << "app_id=" + manyBytes + "&type=t";
+}
+
+void TestWire::deletion()
+{
+    QFETCH(QString, appId);
+    QFETCH(QString, type);
+    QFETCH(QByteArray, body);
+    DeviceUnderTest device;
+    const Server server;
+    device.useServer(server.host());
+    QVERIFY(device.startAll());
+
+    QVERIFY(device.deleteApplication(appId, "u1"_text, type));
+
+    EVENTUALLY_EQUAL(server.requests().size(), 2);
+    const QByteArray request = server.requests().at(1);
+    QCOMPARE(headLines(request), expectedHead("DELETE", server.host(), body));
+    QCOMPARE(bodyOf(request), body);
+    EVENTUALLY_EQUAL(device.announced().value(1),
+                     QStringLiteral("applicationDeleted(u1, %1, %2)").arg(appId, type));
+}
+
+void TestWire::authorization_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QByteArray>("value");
+
+    QTest::newRow("padded twice") << "key1"_text << QByteArray("Basic OmtleTE=");
+    QTest::newRow("padded once") << "key"_text << QByteArray("Basic OmtleQ==");
+    QTest::newRow("not padded") << "key12"_text << QByteArray("Basic OmtleTEy");
+    QTest::newRow("with the last two letters of the alphabet")
+        << "\x3f\x3e\x3f?>~~"_text << QByteArray("Basic Oj8+Pz8+fn4=");
+    QTest::newRow("with a colon and a blank") << "a:b c"_text << QByteArray("Basic OmE6YiBj");
+    QTest::newRow("long") << QString(200, QLatin1Char('k'))
+                          << "Basic " + (":" + QByteArray(200, 'k')).toBase64();
+}
+
+void TestWire::authorization()
+{
+    QFETCH(QString, key);
+    QFETCH(QByteArray, value);
+    DeviceUnderTest device;
+    const Server server;
+    device.useServer(server.host());
+    device.daemon().setApiKeyQuietly(key);
+
+    QVERIFY(device.startAll());
+
+    QVERIFY(headLines(server.requests().value(0)).contains("Authorization: " + value));
+}
+
+void TestWire::oddRemoteId_isSentAsItIs()
+{
+    DeviceUnderTest device;
+    const Server server;
+    device.useServer(server.host());
+    device.daemon().setRemoteId("d&9=% ü"_text);
+    QVERIFY(device.startAll());
+
+    QVERIFY(device.registerApplication("u1"_text, "Clock"_text, "t"_text));
+
+    EVENTUALLY_EQUAL(server.requests().size(), 2);
+    QCOMPARE(bodyOf(server.requests().at(1)),
+             QByteArray("id=d&9=% \xc3\xbc&identifier=u1&name=Clock&type=t"));
+}
+
+QTEST_GUILESS_MAIN(TestWire)
+#include "tst_qwixtd_wire.moc"
