@@ -1,6 +1,5 @@
 #include "certificates.h"
 #include "deviceundertest.h"
-#include "rawtlsserver.h"
 
 #include <algorithm>
 
@@ -26,37 +25,42 @@ namespace
 // base64 of ":k3y-0f/th3+dev1ce"
 const QByteArray authorizationLine = "Authorization: Basic OmszeS0wZi90aDMrZGV2MWNl";
 
-QByteArray answerWith(const QByteArray &json)
-{
-    return "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-           QByteArray::number(json.size()) + "\r\nConnection: close\r\n\r\n" + json;
-}
-
 // A server that answers everything at once: an empty list, a registration, anything.
-class Server : public RawTlsServer
+class Server : public HttpServer
 {
 public:
     Server()
     {
-        setAnswer(answerWith(R"({"app_id":"a1","status":"ok","apps":[]})"));
+        setReply(R"({"app_id":"a1","status":"ok","apps":[]})");
         if (!start(Certificates::shared().serverCertificate(), Certificates::shared().serverKey())) {
-            qFatal("no server to test with");
+            qFatal("no server to test with: %s", qPrintable(errorText()));
         }
+    }
+
+    void setReply(const QByteArray &json)
+    {
+        setScript([json](const HttpRequest &) {
+            HttpAnswer answer;
+            answer.body = json;
+            answer.ending = HttpAnswer::Ending::Close;
+            return answer;
+        });
     }
 };
 
-QByteArray headOf(const QByteArray &request)
+QByteArray headOf(const HttpRequest &request)
 {
-    return request.left(request.indexOf("\r\n\r\n"));
+    return request.bytes.left(request.bytes.indexOf("\r\n\r\n"));
 }
 
-QByteArray bodyOf(const QByteArray &request)
+// All that came behind the head, whatever its length was said to be.
+QByteArray bodyOf(const HttpRequest &request)
 {
-    return request.mid(request.indexOf("\r\n\r\n") + 4);
+    return request.bytes.mid(headOf(request).size() + 4);
 }
 
 // The head's lines without the one that names what the transfer library can decode, sorted behind the first.
-QList<QByteArray> headLines(const QByteArray &request)
+QList<QByteArray> headLines(const HttpRequest &request)
 {
     QList<QByteArray> lines = headOf(request).replace("\r\n", "\n").split('\n');
     lines.erase(std::remove_if(lines.begin(), lines.end(),
@@ -87,7 +91,7 @@ void TestWire::list_isAGetWithoutBodyOrQuery()
 
     QVERIFY(device.startAll());
 
-    const QByteArray request = server.requests().value(0);
+    const HttpRequest request = server.requests().value(0);
     QCOMPARE(headLines(request),
              QList<QByteArray>({"GET /api/v1/qwixt/apps HTTP/1.1", "Accept: application/json",
                                 authorizationLine, "Host: " + server.host().toLatin1()}));
@@ -157,8 +161,8 @@ void TestWire::registration()
 
     QVERIFY(device.registerApplication(uuid, name, type));
 
-    EVENTUALLY_EQUAL(server.requests().size(), 2);
-    const QByteArray request = server.requests().at(1);
+    EVENTUALLY_EQUAL(server.requestCount(), 2);
+    const HttpRequest request = server.requests().at(1);
     QCOMPARE(headLines(request), expectedHead("POST", server.host(), body));
     QCOMPARE(bodyOf(request), body);
     EVENTUALLY_EQUAL(device.announced().value(1),
@@ -200,16 +204,16 @@ void TestWire::update()
     QFETCH(QByteArray, body);
     DeviceUnderTest device;
     Server server;
-    server.setAnswer(answerWith(
+    server.setReply(
         QByteArray(R"({"apps":[{"device_id":"d9","app_id":"APP","identifier":"u1","name":"N","type":"T"}]})")
-            .replace("APP", appId.toUtf8())));
+            .replace("APP", appId.toUtf8()));
     device.useServer(server.host());
     QVERIFY(device.startAll());
 
     QVERIFY(device.updateApplication(appId, "u1"_text, name, type));
 
-    EVENTUALLY_EQUAL(server.requests().size(), 2);
-    const QByteArray request = server.requests().at(1);
+    EVENTUALLY_EQUAL(server.requestCount(), 2);
+    const HttpRequest request = server.requests().at(1);
     QCOMPARE(headLines(request), expectedHead("PUT", server.host(), body));
     QCOMPARE(bodyOf(request), body);
 }
@@ -246,8 +250,8 @@ void TestWire::deletion()
 
     QVERIFY(device.deleteApplication(appId, "u1"_text, type));
 
-    EVENTUALLY_EQUAL(server.requests().size(), 2);
-    const QByteArray request = server.requests().at(1);
+    EVENTUALLY_EQUAL(server.requestCount(), 2);
+    const HttpRequest request = server.requests().at(1);
     QCOMPARE(headLines(request), expectedHead("DELETE", server.host(), body));
     QCOMPARE(bodyOf(request), body);
     EVENTUALLY_EQUAL(device.announced().value(1),
@@ -293,7 +297,7 @@ void TestWire::oddRemoteId_isSentAsItIs()
 
     QVERIFY(device.registerApplication("u1"_text, "Clock"_text, "t"_text));
 
-    EVENTUALLY_EQUAL(server.requests().size(), 2);
+    EVENTUALLY_EQUAL(server.requestCount(), 2);
     QCOMPARE(bodyOf(server.requests().at(1)),
              QByteArray("id=d&9=% \xc3\xbc&identifier=u1&name=Clock&type=t"));
 }
