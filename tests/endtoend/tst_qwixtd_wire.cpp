@@ -9,14 +9,10 @@ class TestWire : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void list_isAGetWithoutBodyOrQuery();
-    void registration_data();
-    void registration();
-    void update_data();
-    void update();
-    void deletion_data();
-    void deletion();
-    void authorization_data();
-    void authorization();
+    void request_isSentToTheByte_data();
+    void request_isSentToTheByte();
+    void key_isSentAsThePassword_data();
+    void key_isSentAsThePassword();
     void oddRemoteId_isSentAsItIs();
 };
 
@@ -25,20 +21,22 @@ namespace
 // base64 of ":k3y-0f/th3+dev1ce"
 const QByteArray authorizationLine = "Authorization: Basic OmszeS0wZi90aDMrZGV2MWNl";
 
-// A server that answers everything at once: an empty list, a registration, anything.
+// A server that answers everything at once: a list, a registration, anything.
 class Server : public HttpServer
 {
 public:
     Server()
     {
-        setReply(R"({"app_id":"a1","status":"ok","apps":[]})");
+        setReply("[]");
         if (!start(Certificates::shared().serverCertificate(), Certificates::shared().serverKey())) {
             qFatal("no server to test with: %s", qPrintable(errorText()));
         }
     }
 
-    void setReply(const QByteArray &json)
+    /// @param apps the list of applications, as JSON
+    void setReply(const QByteArray &apps)
     {
+        const QByteArray json = R"({"app_id":"a1","status":"ok","apps":)" + apps + '}';
         setScript([json](const HttpRequest &) {
             HttpAnswer answer;
             answer.body = json;
@@ -81,6 +79,39 @@ QList<QByteArray> expectedHead(const QByteArray &method, const QString &host, co
 }
 
 const QByteArray manyBytes = QByteArray(100 * 1024, 'x');
+
+// Rows of request_isSentToTheByte(). The strings are the arguments of the daemon's method, in their order.
+
+void addRegistration(const char *row, const QStringList &arguments, const QByteArray &body)
+{
+    QTest::addRow("registration: %s", row)
+        << "registerQwixtApplication"_text << arguments << QByteArray("POST") << body
+        << QStringLiteral("applicationRegistered(%1, a1, %2)").arg(arguments.at(0), arguments.at(2));
+}
+
+void addUpdate(const char *row, const QStringList &arguments, const QByteArray &body)
+{
+    const QStringList all = {arguments.at(0), "u1"_text, arguments.at(1), arguments.at(2)};
+    QTest::addRow("update: %s", row) << "updateQwixtApplication"_text << all << QByteArray("PUT") << body
+                                     << QString();
+}
+
+void addDeletion(const char *row, const QStringList &arguments, const QByteArray &body)
+{
+    const QStringList all = {arguments.at(0), "u1"_text, arguments.at(1)};
+    QTest::addRow("deletion: %s", row)
+        << "deleteQwixtApplication"_text << all << QByteArray("DELETE") << body
+        << QStringLiteral("applicationDeleted(u1, %1, %2)").arg(arguments.at(0), arguments.at(1));
+}
+
+QVariantList asVariants(const QStringList &strings)
+{
+    QVariantList variants;
+    for (const QString &string : strings) {
+        variants.append(string);
+    }
+    return variants;
+}
 } // namespace
 
 void TestWire::list_isAGetWithoutBodyOrQuery()
@@ -100,165 +131,87 @@ void TestWire::list_isAGetWithoutBodyOrQuery()
     QVERIFY(headOf(request).contains("gzip"));
 }
 
-void TestWire::registration_data()
+void TestWire::request_isSentToTheByte_data()
 {
-    QTest::addColumn<QString>("uuid");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("member");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("method");
     QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("announcement");
 
-    QTest::newRow("ascii") << "u1"_text
-                           << "Clock"_text
-                           << "t"_text << QByteArray("id=d9&identifier=u1&name=Clock&type=t");
-    QTest::newRow("utf-8") << "ü1"_text
-                           << "Часы ⏰"_text
-                           << "日本"_text
-                           << QByteArray("id=d9&identifier=\xc3\xbc"
-                                         "1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b \xe2\x8f\xb0&type="
-                                         "\xe6\x97\xa5\xe6\x9c\xac");
-    QTest::newRow("beyond the first plane")
-        << "u1"_text
-        << "\xf0\x9f\x95\x90"_text
-        << "t"_text << QByteArray("id=d9&identifier=u1&name=\xf0\x9f\x95\x90&type=t");
-    QTest::newRow("all empty") << ""_text
-                               << ""_text
-                               << ""_text << QByteArray("id=d9&identifier=&name=&type=");
-    QTest::newRow("separators") << "a&b"_text
-                                << "c=d&e=f"_text
-                                << "&="_text << QByteArray("id=d9&identifier=a&b&name=c=d&e=f&type=&=");
-    QTest::newRow("percent and plus") << "100%"_text
-                                      << "a%20b+c"_text
-                                      << "%"_text << QByteArray("id=d9&identifier=100%&name=a%20b+c&type=%");
-    QTest::newRow("blanks") << " "_text
-                            << " two  blanks "_text
-                            << "a b"_text << QByteArray("id=d9&identifier= &name= two  blanks &type=a b");
-    QTest::newRow("line ends") << "a\nb"_text
-                               << "a\r\nb\r\n\r\nc"_text
-                               << "\n"_text
-                               << QByteArray("id=d9&identifier=a\nb&name=a\r\nb\r\n\r\nc&type=\n");
-    QTest::newRow("control characters and quotes")
-        << "\x01\x1b\x7f"_text
-        << "\t\"'\\<>"_text
-        << "#?/@"_text << QByteArray("id=d9&identifier=\x01\x1b\x7f&name=\t\"'\\<>&type=#?/@");
-    QTest::newRow("100 KB") << "u1"_text << QString::fromLatin1(manyBytes) << "t"_text
-                            << "id=d9&identifier=u1&name=" + manyBytes + "&type=t";
-    QTest::newRow("100 KB of two-byte letters")
-        << "u1"_text
-        << "é"_text.repeated(50 * 1024) << "t"_text
-        << "id=d9&identifier=u1&name=" + QByteArray("\xc3\xa9").repeated(50 * 1024) + "&type=t";
+    addRegistration("ascii", {"u1"_text, "Clock"_text, "t"_text},
+                    QByteArray("id=d9&identifier=u1&name=Clock&type=t"));
+    addRegistration("utf-8", {"ü1"_text, "Часы ⏰"_text, "日本"_text},
+                    QByteArray("id=d9&identifier=\xc3\xbc"
+                               "1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b \xe2\x8f\xb0&type="
+                               "\xe6\x97\xa5\xe6\x9c\xac"));
+    addRegistration("beyond the first plane", {"u1"_text, "\xf0\x9f\x95\x90"_text, "t"_text},
+                    QByteArray("id=d9&identifier=u1&name=\xf0\x9f\x95\x90&type=t"));
+    addRegistration("all empty", {""_text, ""_text, ""_text}, QByteArray("id=d9&identifier=&name=&type="));
+    addRegistration("separators", {"a&b"_text, "c=d&e=f"_text, "&="_text},
+                    QByteArray("id=d9&identifier=a&b&name=c=d&e=f&type=&="));
+    addRegistration("percent and plus", {"100%"_text, "a%20b+c"_text, "%"_text},
+                    QByteArray("id=d9&identifier=100%&name=a%20b+c&type=%"));
+    addRegistration("spaces", {" "_text, " two  spaces "_text, "a b"_text},
+                    QByteArray("id=d9&identifier= &name= two  spaces &type=a b"));
+    addRegistration("line ends", {"a\nb"_text, "a\r\nb\r\n\r\nc"_text, "\n"_text},
+                    QByteArray("id=d9&identifier=a\nb&name=a\r\nb\r\n\r\nc&type=\n"));
+    addRegistration("control characters and quotes", {"\x01\x1b\x7f"_text, "\t\"'\\<>"_text, "#?/@"_text},
+                    QByteArray("id=d9&identifier=\x01\x1b\x7f&name=\t\"'\\<>&type=#?/@"));
+    addRegistration("100 KB", {"u1"_text, QString::fromLatin1(manyBytes), "t"_text},
+                    "id=d9&identifier=u1&name=" + manyBytes + "&type=t");
+    addRegistration("100 KB of two-byte letters", {"u1"_text, "é"_text.repeated(50 * 1024), "t"_text},
+                    "id=d9&identifier=u1&name=" + QByteArray("\xc3\xa9").repeated(50 * 1024) + "&type=t");
+
+    // App id, name and type: the server lists the application with another name and type.
+    addUpdate("ascii", {"a1"_text, "Clock"_text, "t"_text}, QByteArray("app_id=a1&name=Clock&type=t"));
+    addUpdate("utf-8", {"a1"_text, "Часы"_text, "ü"_text},
+              QByteArray("app_id=a1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b&type=\xc3\xbc"));
+    addUpdate("empty", {"a1"_text, ""_text, ""_text}, QByteArray("app_id=a1&name=&type="));
+    addUpdate("odd", {"a1"_text, "a&b=c%20 d\ne"_text, "+&"_text},
+              QByteArray("app_id=a1&name=a&b=c%20 d\ne&type=+&"));
+    addUpdate("odd id", {"7&x=% y"_text, "Clock"_text, "t"_text},
+              QByteArray("app_id=7&x=% y&name=Clock&type=t"));
+    addUpdate("100 KB", {"a1"_text, QString::fromLatin1(manyBytes), "t"_text},
+              "app_id=a1&name=" + manyBytes + "&type=t");
+
+    // App id and type.
+    addDeletion("ascii", {"a1"_text, "t"_text}, QByteArray("app_id=a1&type=t"));
+    addDeletion("utf-8", {"ä1"_text, "ü"_text},
+                QByteArray("app_id=\xc3\xa4"
+                           "1&type=\xc3\xbc"));
+    addDeletion("empty", {""_text, ""_text}, QByteArray("app_id=&type="));
+    addDeletion("odd", {"a&b=c%20 d\ne"_text, "&"_text}, QByteArray("app_id=a&b=c%20 d\ne&type=&"));
+    addDeletion("100 KB", {QString::fromLatin1(manyBytes), "t"_text}, "app_id=" + manyBytes + "&type=t");
 }
 
-void TestWire::registration()
+void TestWire::request_isSentToTheByte()
 {
-    QFETCH(QString, uuid);
-    QFETCH(QString, name);
-    QFETCH(QString, type);
+    QFETCH(QString, member);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, method);
     QFETCH(QByteArray, body);
-    DeviceUnderTest device;
-    const Server server;
-    device.useServer(server.host());
-    QVERIFY(device.startAll());
-
-    QVERIFY(device.registerApplication(uuid, name, type));
-
-    EVENTUALLY_EQUAL(server.requestCount(), 2);
-    const HttpRequest request = server.requests().at(1);
-    QCOMPARE(headLines(request), expectedHead("POST", server.host(), body));
-    QCOMPARE(bodyOf(request), body);
-    EVENTUALLY_EQUAL(device.announced().value(1),
-                     QStringLiteral("applicationRegistered(%1, a1, %2)").arg(uuid, type));
-}
-
-void TestWire::update_data()
-{
-    QTest::addColumn<QString>("appId");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("ascii") << "a1"_text
-                           << "Clock"_text
-                           << "t"_text << QByteArray("app_id=a1&name=Clock&type=t");
-    QTest::newRow("utf-8") << "a1"_text
-                           << "Часы"_text
-                           << "ü"_text
-                           << QByteArray("app_id=a1&name=\xd0\xa7\xd0\xb0\xd1\x81\xd1\x8b&type=\xc3\xbc");
-    QTest::newRow("empty") << "a1"_text
-                           << ""_text
-                           << ""_text << QByteArray("app_id=a1&name=&type=");
-    QTest::newRow("odd") << "a1"_text
-                         << "a&b=c%20 d\ne"_text
-                         << "+&"_text << QByteArray("app_id=a1&name=a&b=c%20 d\ne&type=+&");
-    QTest::newRow("odd id") << "7&x=% y"_text
-                            << "Clock"_text
-                            << "t"_text << QByteArray("app_id=7&x=% y&name=Clock&type=t");
-    QTest::newRow("100 KB") << "a1"_text << QString::fromLatin1(manyBytes) << "t"_text
-                            << "app_id=a1&name=" + manyBytes + "&type=t";
-}
-
-void TestWire::update()
-{
-    QFETCH(QString, appId);
-    QFETCH(QString, name);
-    QFETCH(QString, type);
-    QFETCH(QByteArray, body);
+    QFETCH(QString, announcement);
     DeviceUnderTest device;
     Server server;
-    server.setReply(
-        QByteArray(R"({"apps":[{"device_id":"d9","app_id":"APP","identifier":"u1","name":"N","type":"T"}]})")
-            .replace("APP", appId.toUtf8()));
+    if (method == "PUT") {
+        server.setReply(
+            QByteArray(R"([{"device_id":"d9","app_id":"APP","identifier":"u1","name":"N","type":"T"}])")
+                .replace("APP", arguments.at(0).toUtf8()));
+    }
     device.useServer(server.host());
     QVERIFY(device.startAll());
 
-    QVERIFY(device.updateApplication(appId, "u1"_text, name, type));
+    QVERIFY(device.isAnsweredEmpty(member, asVariants(arguments)));
 
     EVENTUALLY_EQUAL(server.requestCount(), 2);
     const HttpRequest request = server.requests().at(1);
-    QCOMPARE(headLines(request), expectedHead("PUT", server.host(), body));
+    QCOMPARE(headLines(request), expectedHead(method, server.host(), body));
     QCOMPARE(bodyOf(request), body);
+    EVENTUALLY_EQUAL(device.announced().value(1), announcement);
 }
 
-void TestWire::deletion_data()
-{
-    QTest::addColumn<QString>("appId");
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QByteArray>("body");
-
-    QTest::newRow("ascii") << "a1"_text
-                           << "t"_text << QByteArray("app_id=a1&type=t");
-    QTest::newRow("utf-8") << "ä1"_text
-                           << "ü"_text
-                           << QByteArray("app_id=\xc3\xa4"
-                                         "1&type=\xc3\xbc");
-    QTest::newRow("empty") << ""_text
-                           << ""_text << QByteArray("app_id=&type=");
-    QTest::newRow("odd") << "a&b=c%20 d\ne"_text
-                         << "&"_text << QByteArray("app_id=a&b=c%20 d\ne&type=&");
-    QTest::newRow("100 KB") << QString::fromLatin1(manyBytes) << "t"_text
-                            << "app_id=" + manyBytes + "&type=t";
-}
-
-void TestWire::deletion()
-{
-    QFETCH(QString, appId);
-    QFETCH(QString, type);
-    QFETCH(QByteArray, body);
-    DeviceUnderTest device;
-    const Server server;
-    device.useServer(server.host());
-    QVERIFY(device.startAll());
-
-    QVERIFY(device.deleteApplication(appId, "u1"_text, type));
-
-    EVENTUALLY_EQUAL(server.requestCount(), 2);
-    const HttpRequest request = server.requests().at(1);
-    QCOMPARE(headLines(request), expectedHead("DELETE", server.host(), body));
-    QCOMPARE(bodyOf(request), body);
-    EVENTUALLY_EQUAL(device.announced().value(1),
-                     QStringLiteral("applicationDeleted(u1, %1, %2)").arg(appId, type));
-}
-
-void TestWire::authorization_data()
+void TestWire::key_isSentAsThePassword_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QByteArray>("value");
@@ -268,12 +221,12 @@ void TestWire::authorization_data()
     QTest::newRow("not padded") << "key12"_text << QByteArray("Basic OmtleTEy");
     QTest::newRow("with the last two letters of the alphabet")
         << "\x3f\x3e\x3f?>~~"_text << QByteArray("Basic Oj8+Pz8+fn4=");
-    QTest::newRow("with a colon and a blank") << "a:b c"_text << QByteArray("Basic OmE6YiBj");
+    QTest::newRow("with a colon and a space") << "a:b c"_text << QByteArray("Basic OmE6YiBj");
     QTest::newRow("long") << QString(200, QLatin1Char('k'))
                           << "Basic " + (":" + QByteArray(200, 'k')).toBase64();
 }
 
-void TestWire::authorization()
+void TestWire::key_isSentAsThePassword()
 {
     QFETCH(QString, key);
     QFETCH(QByteArray, value);
